@@ -1,5 +1,5 @@
-// The pure rules behind playing: addresses, programme number, picon, position
-// texts, seek arithmetic and the neighbour search of the previous/next buttons.
+// The pure rules behind playing: addresses, position texts, seek arithmetic and
+// the neighbour search of the previous/next buttons.
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
 
@@ -20,37 +20,19 @@ ReceiverProfile Profile() {
     return p;
 }
 
-TEST(PlayReference, ServiceIdIsTheFourthFieldInHex) {
-    EXPECT_EQ(ServiceIdOf("1:0:1:445D:453:1:C00000:0:0:0:"), 0x445D);
-    // A recording has 0 there; 0 would make the demuxer wait for a programme that never comes.
-    EXPECT_EQ(ServiceIdOf("1:0:0:0:0:0:0:0:0:0:/media/hdd/movie/x.ts"), -1);
-    EXPECT_EQ(ServiceIdOf("1:0:1:XYZ:1:"), -1);
-    EXPECT_EQ(ServiceIdOf("1:0:1"), -1);
-    EXPECT_EQ(ServiceIdOf("1:0:1:445D"), -1);
-    EXPECT_EQ(ServiceIdOf(""), -1);
-}
-
-TEST(PlayReference, TrailingNameIsCutForPlayingAndZapping) {
-    EXPECT_EQ(PlayableRef("1:0:1:2B66:3F3:1:C00000:0:0:0::Das Erste"), "1:0:1:2B66:3F3:1:C00000:0:0:0:");
-    EXPECT_EQ(PlayableRef("1:0:1:2B66:3F3:1:C00000:0:0:0:"), "1:0:1:2B66:3F3:1:C00000:0:0:0:");
-}
-
 TEST(PlayAddress, LiveUrlEscapesTheReference) {
-    EXPECT_EQ(LiveStreamUrl(Profile(), "1:0:1:445D:453:1:C00000:0:0:0:"),
+    EXPECT_EQ(LiveStreamUrl(Profile(), ServiceRef("1:0:1:445D:453:1:C00000:0:0:0:")),
               "http://box:8001/1%3A0%3A1%3A445D%3A453%3A1%3AC00000%3A0%3A0%3A0%3A");
 }
 
 TEST(PlayAddress, RecordingUrlCarriesEscapedPathAndCredentials) {
-    const wxString path = RecordingPath("1:0:0:0:0:0:0:0:0:0:/media/hdd/movie/x.ts");
-    EXPECT_EQ(path, "media/hdd/movie/x.ts");
-    EXPECT_EQ(RecordingStreamUrl(Profile(), path),
+    EXPECT_EQ(RecordingStreamUrl(Profile(), "media/hdd/movie/x.ts"),
               "http://root:pw@box:80/file?file=/media%2Fhdd%2Fmovie%2Fx.ts");
     ReceiverProfile secure = Profile();
     secure.Https = 1;
     // A ":" or "@" in the password must not end the user part of the address.
     secure.Pass = "a@b:c";
     EXPECT_EQ(RecordingStreamUrl(secure, "m y.ts"), "https://root:a%40b%3Ac@box:80/file?file=/m%20y.ts");
-    EXPECT_EQ(RecordingPath("1:0:0:0:0:0:0:0:0:0:"), "");
 }
 
 TEST(PlayAddress, ProxyOnlyWhenOnAndComplete) {
@@ -66,10 +48,6 @@ TEST(PlayAddress, ProxyOnlyWhenOnAndComplete) {
     EXPECT_FALSE(SourceProxyOf(s).use);
     s.proxy = {"proxy.lan", 3128, "ich", "pw", false};
     EXPECT_FALSE(SourceProxyOf(s).use);
-}
-
-TEST(PlayPicon, NameFromReference) {
-    EXPECT_EQ(PiconFileName("1:0:1:445D:453:1:C00000:0:0:0:"), "1_0_1_445D_453_1_C00000_0_0_0.png");
 }
 
 TEST(PlayRecordingInfo, LabelAndNameField) {
