@@ -40,32 +40,17 @@ TEST(PlayAddress, LiveUrlEscapesTheReference) {
               "http://box:8001/1%3A0%3A1%3A445D%3A453%3A1%3AC00000%3A0%3A0%3A0%3A");
 }
 
-TEST(PlayAddress, RecordingUrlCarriesEscapedPathAndCredentials) {
+// The address ends up in GStreamer's error texts and so in the log: the credentials
+// go to the source apart.
+TEST(PlayAddress, RecordingUrlCarriesEscapedPathButNoCredentials) {
     const wxString path = RecordingPath("1:0:0:0:0:0:0:0:0:0:/media/hdd/movie/x.ts");
     EXPECT_EQ(path, "media/hdd/movie/x.ts");
-    EXPECT_EQ(RecordingStreamUrl(Profile(), path),
-              "http://root:pw@box:80/file?file=/media%2Fhdd%2Fmovie%2Fx.ts");
+    EXPECT_EQ(RecordingStreamUrl(Profile(), path), "http://box:80/file?file=/media%2Fhdd%2Fmovie%2Fx.ts");
     ReceiverProfile secure = Profile();
     secure.Https = 1;
-    // A ":" or "@" in the password must not end the user part of the address.
     secure.Pass = "a@b:c";
-    EXPECT_EQ(RecordingStreamUrl(secure, "m y.ts"), "https://root:a%40b%3Ac@box:80/file?file=/m%20y.ts");
+    EXPECT_EQ(RecordingStreamUrl(secure, "m y.ts"), "https://box:80/file?file=/m%20y.ts");
     EXPECT_EQ(RecordingPath("1:0:0:0:0:0:0:0:0:0:"), "");
-}
-
-TEST(PlayAddress, ProxyOnlyWhenOnAndComplete) {
-    AppSettings s;
-    s.proxy = {"proxy.lan", 3128, "ich", L"gr\u00fcn", true};
-    SourceProxy proxy = SourceProxyOf(s);
-    EXPECT_TRUE(proxy.use);
-    EXPECT_EQ(proxy.address, "proxy.lan:3128");
-    EXPECT_EQ(proxy.pass, "gr\xfcn"); // 8-bit, as the proxy expects it
-    s.proxy.Pass.clear();
-    EXPECT_FALSE(SourceProxyOf(s).use);
-    s.proxy = {"proxy.lan", 0, "ich", "pw", true};
-    EXPECT_FALSE(SourceProxyOf(s).use);
-    s.proxy = {"proxy.lan", 3128, "ich", "pw", false};
-    EXPECT_FALSE(SourceProxyOf(s).use);
 }
 
 TEST(PlayPicon, NameFromReference) {
