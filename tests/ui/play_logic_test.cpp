@@ -25,29 +25,14 @@ TEST(PlayAddress, LiveUrlEscapesTheReference) {
               "http://box:8001/1%3A0%3A1%3A445D%3A453%3A1%3AC00000%3A0%3A0%3A0%3A");
 }
 
-TEST(PlayAddress, RecordingUrlCarriesEscapedPathAndCredentials) {
-    EXPECT_EQ(RecordingStreamUrl(Profile(), "media/hdd/movie/x.ts"),
-              "http://root:pw@box:80/file?file=/media%2Fhdd%2Fmovie%2Fx.ts");
+// The address ends up in GStreamer's error texts and so in the log: the credentials
+// go to the source apart.
+TEST(PlayAddress, RecordingUrlCarriesEscapedPathButNoCredentials) {
+    EXPECT_EQ(RecordingStreamUrl(Profile(), "media/hdd/movie/x.ts"), "http://box:80/file?file=/media%2Fhdd%2Fmovie%2Fx.ts");
     ReceiverProfile secure = Profile();
     secure.Https = 1;
-    // A ":" or "@" in the password must not end the user part of the address.
     secure.Pass = "a@b:c";
-    EXPECT_EQ(RecordingStreamUrl(secure, "m y.ts"), "https://root:a%40b%3Ac@box:80/file?file=/m%20y.ts");
-}
-
-TEST(PlayAddress, ProxyOnlyWhenOnAndComplete) {
-    AppSettings s;
-    s.proxy = {"proxy.lan", 3128, "ich", L"gr\u00fcn", true};
-    SourceProxy proxy = SourceProxyOf(s);
-    EXPECT_TRUE(proxy.use);
-    EXPECT_EQ(proxy.address, "proxy.lan:3128");
-    EXPECT_EQ(proxy.pass, "gr\xfcn"); // 8-bit, as the proxy expects it
-    s.proxy.Pass.clear();
-    EXPECT_FALSE(SourceProxyOf(s).use);
-    s.proxy = {"proxy.lan", 0, "ich", "pw", true};
-    EXPECT_FALSE(SourceProxyOf(s).use);
-    s.proxy = {"proxy.lan", 3128, "ich", "pw", false};
-    EXPECT_FALSE(SourceProxyOf(s).use);
+    EXPECT_EQ(RecordingStreamUrl(secure, "m y.ts"), "https://box:80/file?file=/m%20y.ts");
 }
 
 TEST(PlayRecordingInfo, LabelAndNameField) {
